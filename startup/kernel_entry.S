@@ -1,0 +1,23 @@
+@ The last instructions before the kernel. They run with the caches off.
+
+#include "startup/startup.inc"
+
+        .section .startup.kernel_entry, "ax"
+
+@ Either hypervisor call enters the kernel in HYP mode. Still the vector base when the kernel starts.
+        hyp_vectors handover_hyp_vector_table, hyp_mmu_off_then_jump, payload_entry_jump
+
+@ In: the register plan, with the deferred flag clear. Enters the kernel in the current mode.
+routine payload_entry_jump
+        mov     r0, #0
+        mov     r1, machine_number
+        mov     r2, boot_parameter_pointer
+        mov     pc, payload_address
+
+@ The same, when the start-up has run in HYP mode on the firmware's translation tables.
+routine hyp_mmu_off_then_jump
+        mrc     HSCTLR(r0)
+        bic     r0, r0, #SCTLR_M | SCTLR_C
+        mcr     HSCTLR(r0)
+        armv7   isb
+        b       payload_entry_jump
