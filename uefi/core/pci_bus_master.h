@@ -1,0 +1,5 @@
+#pragma once
+
+// Stops DMA from behind every PCI bridge, so that no device can write to memory between the
+// firmware's going and the kernel's setting up its IOMMU. Failures are reported and passed over.
+extern "C" void stop_bridge_bus_mastering();
