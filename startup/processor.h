@@ -29,6 +29,7 @@
 #define SCTLR_TE (1 << 30)     // exceptions are taken in Thumb state
 
 // Identification registers
+#define MIDR_ARCHITECTURE_MASK 0x000F0000 // all ones in the CPUID scheme
 #define ID_MMFR0_VMSA_MASK 0x0000000F
 #define ID_MMFR1_UNIFIED_CACHE_MASK 0x000F0000 // whole-cache operations, which ARMv7 has dropped
 #define ID_PFR1_GIC_MASK 0xF0000000

@@ -49,7 +49,9 @@ bool copy_source(void* tree, devicetree_source source)
         stub_print(MESSAGE_LEVEL_ERROR "ERROR: Truncated device tree! foo!\n");
         return false;
     }
-    return fdt_open_into(source.blob, tree, NEW_DEVICETREE_SIZE) == 0;
+    // fdt_open_into takes the error for a reservation list without an end as a size to copy.
+    return fdt_num_mem_rsv(source.blob) >= 0 &&
+           fdt_open_into(source.blob, tree, NEW_DEVICETREE_SIZE) == 0;
 }
 
 bool create_empty_tree(void* tree)

@@ -16,6 +16,10 @@ routine read_hsctlr
         mrc     HSCTLR(r0)
         return
 
+routine read_midr
+        mrc     MIDR(r0)
+        return
+
 routine read_id_mmfr0
         mrc     ID_MMFR0(r0)
         return

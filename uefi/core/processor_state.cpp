@@ -20,9 +20,13 @@ uint32_t read_control_register(uint32_t cpsr)
     return is_hyp_mode(cpsr) ? read_hsctlr() : read_sctlr();
 }
 
-// Identification fields are signed, so 8 and above mean less than 0.
 bool has_lpae()
 {
+    // On an older core, reading ID_MMFR0 traps or gives the MIDR, whose revision might pass.
+    if ((read_midr() & MIDR_ARCHITECTURE_MASK) != MIDR_ARCHITECTURE_MASK)
+        return false;
+
+    // The field is taken as signed: 8 and above mean less than 0.
     constexpr uint32_t VMSA_WITH_LPAE = 5;
     uint32_t vmsa = read_id_mmfr0() & ID_MMFR0_VMSA_MASK;
     return vmsa >= VMSA_WITH_LPAE && vmsa < 8;
