@@ -15,6 +15,16 @@ MAKEFLAGS += --jobs=$(shell nproc) --no-builtin-rules
 .DELETE_ON_ERROR:
 .PHONY: all run image format clean
 
+ifneq ($(filter clean,$(MAKECMDGOALS)),)
+.NOTPARALLEL:
+endif
+
+# These count only on the command line: a kernel engineer's environment often has a KERNEL.
+BOOT := uefi
+KERNEL :=
+IMAGE :=
+CMDLINE :=
+
 all: image-parts demo-kernel
 
 include tools/rules.mk
@@ -34,7 +44,6 @@ endif
 image: image-parts
 	$(Q)tools/make-image $(IMAGE_PARTS) $(call argument,KERNEL) $(call argument,IMAGE)
 
-BOOT := uefi
 run: all
 ifeq ($(value KERNEL),)
 	$(Q)tools/make-image $(IMAGE_PARTS) $(DEMO_KERNEL) $(BUILD)/orvex-boot.img

@@ -3,7 +3,7 @@
 IMAGE_PARTS := $(BUILD)/arm
 
 ARM_CC := arm-none-eabi-gcc
-ARM_CXX := arm-none-eabi-g++ -std=gnu++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics
+ARM_CXX := arm-none-eabi-g++ -std=gnu++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics -Wshadow
 ARM_LD := arm-none-eabi-ld --fatal-warnings --no-warn-rwx-segments
 ARM_OBJCOPY := arm-none-eabi-objcopy
 

@@ -66,7 +66,6 @@ SECTIONS
         *(.bss.crc32_lookup_table)
         *(.bss.arena_live_count)
         *(.bss.arena_next)
-        *(.bss .bss.*)
         bss_end = .;
     }
 
@@ -83,6 +82,7 @@ SECTIONS
 
     .unsupported : {
         KEEP(*(.init_array* .ctors*))
+        *(.bss .bss.*)
         *(.got .got.* .plt .iplt .igot.plt .rel.iplt .glue_7* .v4_bx .vfp11_veneer)
     }
 
@@ -119,7 +119,7 @@ ASSERT(IN_ORDER(cpu_type_dispatch, cpu_type_table, caches_disable) &&
        IN_ORDER(caches_disable, caches_clean_range, handover_hyp_vector_table) &&
        IN_ORDER(handover_hyp_vector_table, payload_entry_jump, hyp_mmu_off_then_jump) &&
        IN_ORDER(hyp_mmu_off_then_jump, startup_after_boot_services, second_entry_end),
-       "code that runs with the caches off lies outside the range that the second entry cleans")
+       "the cache routines and the kernel entry must lie in the range that the second entry cleans")
 
 ASSERT(ABSOLUTE(handover_hyp_vector_table) % HYP_VECTOR_ALIGNMENT == 0 &&
        ABSOLUTE(hyp_vector_table) % HYP_VECTOR_ALIGNMENT == 0,
@@ -138,4 +138,4 @@ ASSERT(ABSOLUTE(STARTUP_STACK_TOP) % 8 == 0,
        "the procedure call standard wants the stack top 8-byte aligned")
 
 ASSERT(SIZEOF(.unsupported) == 0,
-       "nothing would run a static constructor or relocate a table that the linker made")
+       "a static constructor, a linker-made table or an early variable would never be set up")

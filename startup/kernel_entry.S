@@ -7,7 +7,8 @@
 @ Either hypervisor call enters the kernel in HYP mode. Still the vector base when the kernel starts.
         hyp_vectors handover_hyp_vector_table, hyp_mmu_off_then_jump, payload_entry_jump
 
-@ In: the register plan, with the deferred flag clear. Enters the kernel in the current mode.
+@ Loads payload_entry_registers and enters the kernel in the current mode.
+@ In: the register plan, with the deferred flag clear.
 routine payload_entry_jump
         mov     r0, #0
         mov     r1, machine_number

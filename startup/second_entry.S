@@ -9,13 +9,14 @@ devicetree_size .req r5
 
         .section .startup.second_entry, "ax"
 
-@ In: r0 = payload address, r1 = devicetree, r2 = its size; Supervisor or HYP mode. Never returns.
+@ In: stub_handover_registers, which are r0 = payload address, r1 = devicetree and r2 = its size;
+@ Supervisor or HYP mode. Never returns.
 routine startup_after_boot_services
         mov     payload_address, r0
         mov     boot_parameter_pointer, r1
         mov     devicetree_size, r2
 
-        @ This code will still run after the caches are off, so it has to be in memory.
+        @ The routines that turn the caches off and enter the kernel have to be in memory by then.
         near_address r0, cpu_type_dispatch
         adr     r1, second_entry_end
         bl      caches_clean_range

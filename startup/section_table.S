@@ -41,8 +41,8 @@ window_end      .req r10
         adds    r1, r1, #1 << SECTION_SHIFT
         bcc     1b
 
-        @ The image may lie outside the window, in flash for one. Its code has to stay executable:
-        @ that is the section of the start-up's first byte, and the next if there is one.
+        @ The image may lie outside the window, high in a large RAM. Its code has to stay
+        @ executable: the section of the start-up's first byte, and the next if there is one.
         near_address r2, startup_entry
         mov     r2, r2, lsr #SECTION_SHIFT
         add     r0, section_table, r2, lsl #2

@@ -24,7 +24,8 @@
 
         .section .startup.sequence, "ax"
 
-@ In: r1 = machine number, r2 = boot-parameter pointer, any mode. Never returns.
+@ In: image_entry_registers, which are r1 = machine number and r2 = boot-parameter pointer;
+@ any mode. Never returns.
 routine startup_entry
         @ FIQ mode has an r8-r12 of its own: until the mode switch, state stays in r0-r7.
         mrs     r5, cpsr
@@ -50,8 +51,8 @@ routine choose_payload_address
         add     payload_address, r0, #PAYLOAD_BASE_OFFSET
 
 @ Turning the caches on writes the section table below the payload. If that could hit the image,
-@ it has to wait until the image has moved. No stack from here to startup_run_in_place: the table
-@ and the copy may both land on it.
+@ it has to wait until the image has moved. No stack from here to startup_run_in_place: the copy
+@ may land on it.
 routine choose_cache_timing
         adr     r0, choose_cache_timing
         subs    r0, payload_address, r0

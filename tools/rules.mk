@@ -9,7 +9,7 @@ unexport KERNEL IMAGE CMDLINE BOOT
 SOURCE_FOLDERS := image startup decompress lib uefi demo tests
 FORMATTED_SOURCES = $(shell find $(SOURCE_FOLDERS) -name '*.cpp' -o -name '*.h')
 
-WARNINGS := -Wall -Wextra -Wshadow -Wundef -Werror
+WARNINGS := -Wall -Wextra -Wundef -Werror
 
 # ---- Set-up
 

@@ -61,7 +61,7 @@ devicetree_source choose_source(const page_block& files)
     startup_after_boot_services(image_addr, tree, devicetree_total_size(tree));
 }
 
-// Returns only on failure, with everything released.
+// Returns only on failure, having released the runtime map, the files and the new tree.
 EFI_STATUS try_handover(EFI_HANDLE image_handle, const EFI_LOADED_IMAGE_PROTOCOL& image,
                         uint32_t image_addr, const char* command_line)
 {

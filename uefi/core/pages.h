@@ -15,7 +15,7 @@ constexpr uint32_t pages_for(uint32_t size)
 
 extern "C" {
 
-// Pages whose last byte is at or below the limit.
+// Pages whose last byte is at or below the limit, which is at least 0xFFF.
 [[nodiscard]] EFI_STATUS allocate_pages_below(uint32_t size, uint32_t& address, uint32_t limit);
 
 // The first free range in the order of the memory map that is aligned (to a power of two), begins

@@ -9,7 +9,7 @@ constexpr uint8_t DISPLAY_TYPE_GOP_FRAMEBUFFER = 0x70;
 constexpr uint32_t FB_FLAG_FILLED = 1 << 0;
 constexpr uint32_t FB_FLAG_BASE_ABOVE_4G = 1 << 1;
 
-// The last two fields are not aligned.
+// framebuffer_flags and base_address_high are not aligned.
 struct [[gnu::packed, gnu::aligned(4)]] framebuffer_info
 {
     uint8_t zero_00[15];

@@ -144,8 +144,8 @@ const char* format_name(EFI_GRAPHICS_PIXEL_FORMAT format)
     }
 }
 
-// The user asked for this, so it prints even under "quiet". Each line ends as the option would be
-// written to choose that mode.
+// The user asked for this, so it prints even under "quiet". The line of a usable mode ends as
+// the option would be written to choose it.
 void list_modes(display& device)
 {
     stub_print("Available graphics modes are 0-%u\n", device.Mode->MaxMode - 1);
