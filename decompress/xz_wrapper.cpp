@@ -38,7 +38,10 @@ const char* failure_message(xz_ret result)
     case XZ_DATA_ERROR:
     case XZ_BUF_ERROR:
         return "XZ-compressed data is corrupt";
-    default:
+    case XZ_OK:
+    case XZ_UNSUPPORTED_CHECK:
+    case XZ_MEMLIMIT_ERROR:
+    default: // none of these can come of a single call that checks only CRC32
         return "Bug in the XZ decompressor";
     }
 }

@@ -45,7 +45,8 @@ STUB_OBJECTS := $(EARLY_OBJECTS) $(THUMB_OBJECTS)
 # changes which ARMv4 instructions are picked, not the instruction set.
 $(IMAGE_PARTS)/xz/xz_dec_lzma2.c.o: private ARM_OPTIMISATION := \
     -O3 -finline-limit=200 -fno-schedule-insns -fno-tree-vectorize -mtune=cortex-a9
-$(IMAGE_PARTS)/xz/xz_dec_bcj.c.o $(IMAGE_PARTS)/decompress/crc32.cpp.o: private ARM_OPTIMISATION := -O2
+$(IMAGE_PARTS)/xz/xz_dec_bcj.c.o: private ARM_OPTIMISATION := -O2
+$(IMAGE_PARTS)/decompress/crc32.cpp.o: private ARM_OPTIMISATION := -O2
 
 $(eval $(call object_rules,$(IMAGE_PARTS),ARM,image/build.mk))
 

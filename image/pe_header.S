@@ -38,17 +38,18 @@
 pe_header:
         .ascii  "PE\0\0"
 
-        .short  EFI_IMAGE_MACHINE_ARMTHUMB_MIXED
+        .short  EFI_IMAGE_MACHINE_ARMTHUMB_MIXED @ Machine
         .short  2                               @ NumberOfSections
         .word   0                               @ TimeDateStamp
         .word   0                               @ PointerToSymbolTable
         .word   0                               @ NumberOfSymbols
         .short  .Lsections - .Loptional_header  @ SizeOfOptionalHeader
+        @ Characteristics. With IMAGE_FILE_RELOCS_STRIPPED a loader would insist on ImageBase.
         .short  IMAGE_FILE_EXECUTABLE_IMAGE | IMAGE_FILE_LINE_NUMS_STRIPPED | \
                 IMAGE_FILE_32BIT_MACHINE | IMAGE_FILE_DEBUG_STRIPPED
 
 .Loptional_header:
-        .short  PE32_MAGIC
+        .short  PE32_MAGIC                      @ Magic
         .byte   2, 20                           @ linker version
         .word   pe_text_size                    @ SizeOfCode
         .word   pe_data_virtual_size            @ SizeOfInitializedData
@@ -57,8 +58,8 @@ pe_header:
         .word   pe_text_start                   @ BaseOfCode
         .word   pe_data_start                   @ BaseOfData
         .word   0                               @ ImageBase
-        .word   PE_SECTION_ALIGNMENT
-        .word   PE_FILE_ALIGNMENT
+        .word   PE_SECTION_ALIGNMENT            @ SectionAlignment
+        .word   PE_FILE_ALIGNMENT               @ FileAlignment
         .short  0, 0                            @ operating-system version
         .short  3, 0                            @ image version
         .short  0, 0                            @ subsystem version
@@ -66,7 +67,7 @@ pe_header:
         .word   pe_image_size                   @ SizeOfImage
         .word   PE_HEADERS_SIZE                 @ SizeOfHeaders
         .word   0                               @ CheckSum
-        .short  EFI_IMAGE_SUBSYSTEM_EFI_APPLICATION
+        .short  EFI_IMAGE_SUBSYSTEM_EFI_APPLICATION @ Subsystem
         .short  0                               @ DllCharacteristics
         .word   0, 0, 0, 0                      @ stack and heap, reserve and commit
         .word   0                               @ LoaderFlags

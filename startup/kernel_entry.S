@@ -4,7 +4,7 @@
 
         .section .startup.kernel_entry, "ax"
 
-@ Either hypervisor call enters the kernel in HYP mode. Still the vector base when the kernel starts.
+@ Either hypervisor call enters the kernel in HYP mode. The kernel finds this table in HVBAR.
         hyp_vectors handover_hyp_vector_table, hyp_mmu_off_then_jump, payload_entry_jump
 
 @ Loads payload_entry_registers and enters the kernel in the current mode.

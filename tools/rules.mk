@@ -66,6 +66,6 @@ $(1)/%.S.o: %.S $(BUILD_SETTINGS) $(3)
 	$$(call compile,$$($(2)_CC) $$($(2)_FLAGS) $(WARNINGS) -Xassembler --fatal-warnings -iquote .)
 $(call libfdt_objects,$(1)): $(1)/libfdt/%.o: $(LIBFDT_DIR)/% $(BUILD_SETTINGS) $(3)
 	$$(call compile,$$($(2)_CC) $$($(2)_FLAGS) $(INCLUDES))
-$(call xz_objects,$(1)): $(1)/xz/%.o: $(XZ_EMBEDDED_DIR)/% $(BUILD_SETTINGS) $(3) decompress/xz_config.h
+$(call xz_objects,$(1)): $(1)/xz/%.o: $(XZ_EMBEDDED_DIR)/% $(BUILD_SETTINGS) $(3)
 	$$(call compile,$$($(2)_CC) $$($(2)_FLAGS) $(INCLUDES) $(XZ_CONFIGURATION))
 endef

@@ -83,9 +83,9 @@ family section_map(const std::string& clean, const std::string& before = "drain"
 TEST(cache_routines, every_row_makes_its_operations_in_order)
 {
     const family nothing;
-    const family unified = {
-        "region=0x3f c2=0x80 c3=0x80 c5=0xc000 invalidate-U read SCTLR SCTLR=0x1000000f invalidate-U",
-        "read SCTLR SCTLR=0x10000002 invalidate-U", "invalidate-U"};
+    const family unified = {"region=0x3f c2=0x80 c3=0x80 c5=0xc000 invalidate-U "
+                            "read SCTLR SCTLR=0x1000000f invalidate-U",
+                            "read SCTLR SCTLR=0x10000002 invalidate-U", "invalidate-U"};
     const family split = {
         "region=0x3f region.1=0x3f c2=0x80 c2.1=0x80 c3=0x80 c5.1=0xc000 c5=0xc000 "
         "drain invalidate-I invalidate-D read SCTLR SCTLR=0x1000102f invalidate-I invalidate-D",

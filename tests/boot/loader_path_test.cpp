@@ -124,7 +124,7 @@ TEST(loader_path, code_outside_the_cached_window_stays_executable_across_a_mib_b
     uint32_t address = RAM + 0x100000 + 0x100000 - demo_image()["caches_enable"];
     demo_boot boot(virt(), boot_loader(virt(), demo_image(), address & ~31) +
                                load_at(RAM + PARAMETERS, compile_devicetree(R"(
-                                   memory { device_type = "memory"; reg = <0x41000000 0x1000000>; };)")));
+        memory { device_type = "memory"; reg = <0x41000000 0x1000000>; };)")));
     boot.expect_kernel(SUPERVISOR, MACHINE);
     EXPECT_EQ(boot.reported("address"), RAM + 0x1008000);
 }

@@ -96,6 +96,11 @@ TEST(ram_base, the_guess_stands_without_a_sound_devicetree)
     EXPECT_EQ(find_ram_base(GUESS, little_endian(5).data()), GUESS);
 
     bytes tree = compile_devicetree(memory("0 1"));
+    int node = fdt_first_subnode(tree.data(), 0);
+    fdt_get_property_w(tree.data(), node, "reg", nullptr)->len = cpu_to_fdt32(-4);
+    EXPECT_EQ(find_ram_base(GUESS, tree.data()), GUESS);
+
+    tree = compile_devicetree(memory("0 1"));
     fdt_set_version(tree.data(), 1);
     EXPECT_EQ(find_ram_base(GUESS, tree.data()), GUESS);
 }
