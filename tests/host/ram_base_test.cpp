@@ -96,13 +96,16 @@ TEST(ram_base, the_guess_stands_without_a_sound_devicetree)
     EXPECT_EQ(find_ram_base(GUESS, little_endian(5).data()), GUESS);
 
     bytes tree = compile_devicetree(memory("0 1"));
-    int node = fdt_first_subnode(tree.data(), 0);
-    fdt_get_property_w(tree.data(), node, "reg", nullptr)->len = cpu_to_fdt32(-4);
-    EXPECT_EQ(find_ram_base(GUESS, tree.data()), GUESS);
-
-    tree = compile_devicetree(memory("0 1"));
     fdt_set_version(tree.data(), 1);
     EXPECT_EQ(find_ram_base(GUESS, tree.data()), GUESS);
+}
+
+TEST(ram_base, a_property_of_negative_length_is_not_read)
+{
+    bytes tree = compile_devicetree(memory("0x20000000 1") + memory("0 1"));
+    int second = fdt_next_subnode(tree.data(), fdt_first_subnode(tree.data(), 0));
+    fdt_get_property_w(tree.data(), second, "reg", nullptr)->len = cpu_to_fdt32(-4);
+    EXPECT_EQ(find_ram_base(GUESS, tree.data()), 0x20000000);
 }
 
 } // namespace
