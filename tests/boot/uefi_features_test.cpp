@@ -71,6 +71,23 @@ TEST(files, a_truncated_devicetree_fails_the_boot_but_a_missing_initrd_does_not)
     EXPECT_FALSE(boot.initrd());
 }
 
+TEST(files, a_directory_is_a_file_that_cannot_be_read)
+{
+    for (bool under_edk2 : {true, false}) {
+        uefi_boot boot((under_edk2 ? edk2() : u_boot()) + disk_with_files());
+        const char* options = "initrd=boot dtb=boot";
+        under_edk2 ? boot.start_from_edk2_shell(options) : boot.start_from_u_boot(options);
+        boot.wait_for("Failed to update FDT");
+        boot.wait_for(under_edk2 ? "Shell> " : "=> ");
+        EXPECT_THAT(boot.stub_messages(),
+                    EndsWith("ERROR: Failed to read file\n"
+                             "ERROR: Failed to load initrd: 0x80000001\n"
+                             "ERROR: Failed to read file\n"
+                             "ERROR: Failed to load device tree!\n"
+                             "ERROR: Failed to update FDT and exit boot services\n"));
+    }
+}
+
 TEST(secure_boot, a_signed_image_starts_and_ignores_a_devicetree_file)
 {
     // One throw-away key plays all three roles.

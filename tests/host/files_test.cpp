@@ -119,6 +119,20 @@ TEST(files, a_failure_says_why_and_keeps_nothing)
     }
 }
 
+TEST(files, a_directory_of_any_size_is_refused_before_anything_is_allocated_or_read)
+{
+    for (uint64_t size : {0ull, 8192ull, 1ull << 32}) {
+        SCOPED_TRACE(size);
+        machine_with_files machine;
+        machine.volume.files[u"boot"] = {bytes(8192), size, true};
+        EXPECT_EQ(machine.load(u"initrd=b initrd=boot"), EFI_LOAD_ERROR);
+        EXPECT_EQ(machine.firmware.console(), messages({"ERROR: Failed to read file"}));
+        EXPECT_EQ(machine.firmware.count("AllocatePages"), 1); // both for "b"
+        EXPECT_EQ(machine.firmware.count("Read"), 1);
+        EXPECT_TRUE(machine.firmware.holds_nothing());
+    }
+}
+
 TEST(files, the_hard_limit_is_tried_only_when_the_soft_one_has_no_room)
 {
     machine_with_files machine;

@@ -189,6 +189,11 @@ EFI_STATUS read_whole(EFI_FILE_PROTOCOL& file, uint32_t address, uint32_t size)
     return EFI_SUCCESS;
 }
 
+void report_unreadable_file()
+{
+    stub_print(MESSAGE_LEVEL_ERROR "ERROR: Failed to read file\n");
+}
+
 EFI_STATUS append_file(gathered_files& files, file_info_buffer& buffer, EFI_HANDLE image_device)
 {
     open_file volume;
@@ -204,6 +209,11 @@ EFI_STATUS append_file(gathered_files& files, file_info_buffer& buffer, EFI_HAND
         stub_print(MESSAGE_LEVEL_ERROR "ERROR: Failed to get file info\n");
         return status;
     }
+    // A directory reads as one record a call, and firmware may crash storing those unaligned.
+    if (buffer.info.Attribute & EFI_FILE_DIRECTORY) {
+        report_unreadable_file();
+        return EFI_LOAD_ERROR;
+    }
     if (auto status = make_room(files, buffer.info.FileSize); failed(status)) {
         stub_print(MESSAGE_LEVEL_ERROR "ERROR: Failed to allocate memory for files\n");
         return status;
@@ -212,7 +222,7 @@ EFI_STATUS append_file(gathered_files& files, file_info_buffer& buffer, EFI_HAND
     auto size = static_cast<uint32_t>(buffer.info.FileSize);
     if (auto status = read_whole(*file.handle, files.pages.address() + files.total, size);
         failed(status)) {
-        stub_print(MESSAGE_LEVEL_ERROR "ERROR: Failed to read file\n");
+        report_unreadable_file();
         return status;
     }
     files.total += size;

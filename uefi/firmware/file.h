@@ -4,6 +4,7 @@
 #include "uefi/firmware/device_path.h"
 
 constexpr uint64_t EFI_FILE_MODE_READ = 1;
+constexpr uint64_t EFI_FILE_DIRECTORY = 0x10;
 
 NAMED_GUID(EFI_FILE_INFO_ID, 0x09576E92, 0x6D3F, 0x11D2, 0x8E39, 0x00A0C969723B);
 

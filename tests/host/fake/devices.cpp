@@ -69,8 +69,9 @@ EFI_FILE_PROTOCOL* fake_volume::open(const fake_file* file)
         ENTER_SERVICE("GetInfo");
         const fake_file& described = *checked(self).file;
         memset(buffer, 0xEE, *size);
-        static_cast<EFI_FILE_INFO*>(buffer)->FileSize =
-            described.claimed_size.value_or(described.content.size());
+        auto& info = *static_cast<EFI_FILE_INFO*>(buffer);
+        info.FileSize = described.claimed_size.value_or(described.content.size());
+        info.Attribute = described.is_directory ? 0x37 : 0x27; // with every other attribute set
         return EFI_SUCCESS;
     };
     handle.Read = [](EFI_FILE_PROTOCOL* self, UINTN* size, void* buffer) {

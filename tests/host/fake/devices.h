@@ -16,6 +16,7 @@ bytes file_path_node(std::u16string_view name);
 struct fake_file {
     bytes content;
     std::optional<uint64_t> claimed_size = {};
+    bool is_directory = false;
 };
 
 // Reads come in small pieces, as they may from real firmware.
