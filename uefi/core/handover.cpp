@@ -13,6 +13,9 @@
 
 namespace {
 
+// libfdt computes the address of its buffer's end, which at 4 GiB would wrap to 0.
+constexpr uint32_t NEW_DEVICETREE_LIMIT = NO_ADDRESS_LIMIT - EFI_PAGE_SIZE;
+
 // No signature covers a devicetree file, and a devicetree can make a kernel do anything; so under
 // Secure Boot it is not loaded. Having none is no failure.
 bool load_devicetree_files(const EFI_LOADED_IMAGE_PROTOCOL& image, const char* command_line,
@@ -80,7 +83,7 @@ EFI_STATUS try_handover(EFI_HANDLE image_handle, const EFI_LOADED_IMAGE_PROTOCOL
 
     stub_print(MESSAGE_LEVEL_INFO "Exiting boot services...\n");
     page_block tree;
-    if (failed(tree.allocate_below(NEW_DEVICETREE_SIZE, NO_ADDRESS_LIMIT))) {
+    if (failed(tree.allocate_below(NEW_DEVICETREE_SIZE, NEW_DEVICETREE_LIMIT))) {
         stub_print(MESSAGE_LEVEL_ERROR "ERROR: Unable to allocate memory for new device tree.\n");
         return EFI_LOAD_ERROR;
     }
