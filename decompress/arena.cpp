@@ -15,7 +15,8 @@ void* arena_alloc(int32_t size)
 
     // A refused request uses up its space too, so all later ones fail until the arena is reset.
     next = block + size;
-    if (next >= *global_offset_table.arena_end)
+    uint32_t last_byte = *global_offset_table.arena_end - 1; // an end at 4 GiB reads as 0
+    if (next > last_byte)
         return nullptr;
 
     ++*global_offset_table.arena_live_count;

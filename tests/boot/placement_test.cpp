@@ -74,6 +74,12 @@ TEST(placement, both_sides_of_every_boundary)
         EXPECT_EQ(milestones(image, kernel, address), expected) << hex(address);
 }
 
+TEST(placement, the_arena_may_end_at_4_gib)
+{
+    EXPECT_EQ(milestones(demo_image(), demo_kernel(), -demo_image()["decompression_arena_end"]),
+              "enable unpack clean disable");
+}
+
 TEST(placement, the_caches_wait_while_the_payload_is_within_the_headroom)
 {
     uint32_t boundary = PAYLOAD - (demo_image()["bss_end"] + 0x103FF8);
