@@ -115,11 +115,12 @@ ASSERT(IN_ORDER(startup_run_in_place, payload_handover, link_address_table) &&
 ASSERT(image_file_end == bss_start,
        "the self-move copies up to the BSS and would miss data or copy too much")
 
-ASSERT(IN_ORDER(cpu_type_dispatch, cpu_type_table, caches_disable) &&
+ASSERT(IN_ORDER(startup_run_in_place, payload_handover, cpu_type_dispatch) &&
+       IN_ORDER(cpu_type_dispatch, cpu_type_table, caches_disable) &&
        IN_ORDER(caches_disable, caches_clean_range, handover_hyp_vector_table) &&
        IN_ORDER(handover_hyp_vector_table, payload_entry_jump, hyp_mmu_off_then_jump) &&
        IN_ORDER(hyp_mmu_off_then_jump, startup_after_boot_services, second_entry_end),
-       "the cache routines and the kernel entry must lie in the range that the second entry cleans")
+       "the second entry cleans from startup_run_in_place to its own end, and would miss code that runs with the MMU off")
 
 ASSERT(ABSOLUTE(handover_hyp_vector_table) % HYP_VECTOR_ALIGNMENT == 0 &&
        ABSOLUTE(hyp_vector_table) % HYP_VECTOR_ALIGNMENT == 0,

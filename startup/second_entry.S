@@ -16,8 +16,8 @@ routine startup_after_boot_services
         mov     boot_parameter_pointer, r1
         mov     devicetree_size, r2
 
-        @ The routines that turn the caches off and enter the kernel have to be in memory by then.
-        near_address r0, cpu_type_dispatch
+        @ From caches_disable to the kernel, code is fetched from memory, past the data cache.
+        near_address r0, startup_run_in_place
         adr     r1, second_entry_end
         bl      caches_clean_range
 

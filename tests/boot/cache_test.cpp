@@ -258,12 +258,13 @@ TEST(second_entry, on_the_firmware_s_mmu_it_cleans_what_is_read_later_with_barri
                                        : "drain invalidate-I drain cp15-isb ");
         };
         std::string vectors = hex(core.address_of("handover_hyp_vector_table"));
-        EXPECT_EQ(joined(core.trace),
-                  clean(core.address_of("cpu_type_dispatch"), core.address_of("second_entry_end")) +
-                      (in_hyp_mode ? "HSCTLR=0x1005 HVBAR=" + vectors + " isb " : "read SCTLR ") +
-                      clean(TREE, TREE + 0x100) + clean(PAYLOAD, PAYLOAD + demo_kernel().size()) +
-                      "read SCTLR SCTLR=0x1020 invalidate-TLB invalidate-BP " +
-                      (in_hyp_mode ? "dsb isb HSCTLR=0x1000 isb" : "drain cp15-isb"));
+        EXPECT_EQ(
+            joined(core.trace),
+            clean(core.address_of("startup_run_in_place"), core.address_of("second_entry_end")) +
+                (in_hyp_mode ? "HSCTLR=0x1005 HVBAR=" + vectors + " isb " : "read SCTLR ") +
+                clean(TREE, TREE + 0x100) + clean(PAYLOAD, PAYLOAD + demo_kernel().size()) +
+                "read SCTLR SCTLR=0x1020 invalidate-TLB invalidate-BP " +
+                (in_hyp_mode ? "dsb isb HSCTLR=0x1000 isb" : "drain cp15-isb"));
     }
 }
 
