@@ -82,6 +82,7 @@ TEST(make_image, a_bad_kernel_gets_one_line_and_the_old_image_stays)
         {temporary_file({}), "is empty"},
         {"tests", "is not a regular file"},
         {"/proc/self/mem", "cannot be read"}, // not even by root
+        {"build/demo/kernel.elf", "objcopy -O binary"},
     };
     for (const auto& [kernel, problem] : cases) {
         auto [status, output] = try_command(MAKE + "image KERNEL=" + kernel + " IMAGE=" + image);
@@ -90,6 +91,14 @@ TEST(make_image, a_bad_kernel_gets_one_line_and_the_old_image_stays)
         EXPECT_EQ(std::ranges::count(output, '\n'), 1) << output;
         EXPECT_EQ(read_file(image), (bytes{1, 2, 3}));
     }
+}
+
+TEST(make_run, refuses_an_elf_file_before_it_starts_anything)
+{
+    auto [status, output] = try_command(MAKE + "--dry-run run KERNEL=build/demo/kernel.elf");
+    EXPECT_NE(status, 0);
+    EXPECT_THAT(output, HasSubstr("objcopy -O binary"));
+    EXPECT_EQ(std::ranges::count(output, '\n'), 1) << output;
 }
 
 TEST(make_image, warns_of_a_kernel_that_is_too_large_for_uefi)
