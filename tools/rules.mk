@@ -2,8 +2,12 @@
 
 Q := $(if $(V),,@)
 
-# A variable from the command line as one shell word, whatever characters are in it.
-argument = '$(subst ','\'',$(value $(1)))'
+# A text as one shell word or as a JSON string, whatever characters are in it.
+shell_word = '$(subst ','\'',$(1))'
+json_string = "$(subst ",\",$(subst \,\\,$(1)))"
+
+# A variable from the command line, as it was typed.
+argument = $(call shell_word,$(value $(1)))
 unexport KERNEL IMAGE CMDLINE BOOT
 
 SOURCE_FOLDERS := image startup decompress lib uefi demo tests
@@ -43,7 +47,9 @@ BUILD_SETTINGS := $(BUILD)/library-folders Makefile tools/rules.mk
 define compile
 @mkdir -p $(@D)
 $(Q)$(1) -MD -MP -MF $@.d -c $< -o $@
-@echo '{"directory": "$(CURDIR)", "file": "$<", "command": "$(1) -c $< -o $@"}' >$@.json
+@printf '{"directory": %s, "file": "$<", "command": %s}\n' \
+    $(call shell_word,$(call json_string,$(CURDIR))) \
+    $(call shell_word,$(call json_string,$(1) -c $< -o $@)) >$@.json
 endef
 
 define list_compile_commands

@@ -1,5 +1,6 @@
 // The file's format, "make image", and the rules that must fail the build when they are broken.
 #include <filesystem>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,6 +18,22 @@ const std::string MAKE = "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make --no-prin
 bytes slice(const bytes& content, uint32_t start, uint32_t end)
 {
     return {content.begin() + start, content.begin() + end};
+}
+
+// A second checkout, with the libraries from wherever this build has them.
+void copy_project(const std::string& folder)
+{
+    std::filesystem::create_directories(folder + "/build/libraries");
+    std::istringstream folders(run_command("cut -d' ' -f4,6 build/library-folders"));
+    for (const char* library : {"libfdt", "xz-embedded"}) {
+        std::string source;
+        folders >> source;
+        std::filesystem::create_directory_symlink(std::filesystem::absolute(source),
+                                                  folder + "/build/libraries/" + library);
+    }
+    for (const char* name : {"Makefile", "packages.txt", "tools", "image", "startup", "decompress",
+                             "lib", "uefi", "demo", "tests"})
+        std::filesystem::copy(name, folder + "/" + name, std::filesystem::copy_options::recursive);
 }
 
 TEST(image, the_headers_describe_the_file_and_the_memory_up_to_the_arena_s_end)
@@ -124,6 +141,21 @@ TEST(set_up, a_failed_download_says_so_and_leaves_nothing)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+TEST(build, gives_the_same_image_whatever_the_checkout_is_called)
+{
+    std::string parent = temporary_path("checkout"), copy = parent + R"(/it's a "tree", really)";
+    copy_project(copy);
+    std::string in_copy = "cd " + parent + "/* && ";
+    run_command(in_copy + MAKE + "run BOOT=loader");
+    EXPECT_TRUE(read_file(copy + "/build/orvex-boot.img") == demo_image().content);
+    EXPECT_NE(try_command(in_copy + "grep really build/orvex-boot.img.elf").status, 0);
+
+    // An editor can compile a file from its entry.
+    run_command(in_copy + R"(python3 -c 'import json, shlex, subprocess
+entry = json.load(open("compile_commands.json"))[0]
+subprocess.run(shlex.split(entry["command"]), cwd=entry["directory"], check=True)')");
+}
+
 TEST(build, fails_when_a_rule_of_the_layout_is_broken)
 {
     struct {
@@ -152,14 +184,8 @@ TEST(build, fails_when_a_rule_of_the_layout_is_broken)
     };
 
     std::string copy = temporary_path("tree");
-    run_command("mkdir " + copy +
-                " && cp -a Makefile packages.txt tools image startup decompress "
-                "lib uefi demo tests " +
-                copy);
-    // The libraries are wherever this build has them.
-    std::string make = "cd " + copy + " && " + MAKE + "image KERNEL=Makefile IMAGE=out" +
-                       run_command(R"x(printf " LIBFDT_DIR=%s XZ_EMBEDDED_DIR=%s" )x"
-                                   R"x($(realpath $(cut -d" " -f4,6 build/library-folders)))x");
+    copy_project(copy);
+    std::string make = "cd " + copy + " && " + MAKE + "image KERNEL=Makefile IMAGE=out";
     run_command(make);
     for (const auto& row : cases) {
         std::string file = copy + "/" + row.file;
