@@ -108,24 +108,30 @@ TEST(boot_sequence, only_a_core_with_lpae_boots)
     }
 }
 
-TEST(boot_sequence, the_recorded_control_register_is_that_of_the_mode)
+TEST(boot_sequence, the_recorded_control_register_is_that_of_the_mode_and_the_moment)
 {
     struct {
         uint32_t cpsr, control;
         const char* message;
     } cases[] = {
-        {0x1DA, 0x1005, "Entering in HYP mode with MMU enabled"},
-        {0x1DF, 0x5078, "Entering in SVC mode with MMU disabled"},
+        {0x15A, 0x1005, "Entering in HYP mode with MMU enabled"},
+        {0x15F, 0x5078, "Entering in SVC mode with MMU disabled"},
     };
     for (const auto& row : cases) {
         checked_firmware firmware;
         firmware.cpsr = row.cpsr;
         firmware.hsctlr = 0x1005;
         firmware.sctlr = 0x5078;
+        firmware.on_exit = [&] { // it masks IRQ and turns the instruction cache off
+            firmware.cpsr |= 0x80;
+            firmware.hsctlr &= ~0x1000;
+            firmware.sctlr &= ~0x1000;
+        };
         firmware.boot();
         EXPECT_THAT(firmware.console(), HasSubstr(row.message));
-        EXPECT_EQ(firmware.table_content(PROCESSOR_STATE_TABLE),
-                  little_endian_words({row.cpsr, row.control, row.cpsr, row.control}));
+        EXPECT_EQ(
+            firmware.table_content(PROCESSOR_STATE_TABLE),
+            little_endian_words({row.cpsr, row.control, row.cpsr | 0x80, row.control & ~0x1000}));
     }
 }
 
@@ -135,12 +141,19 @@ TEST(boot_sequence, the_initrd_stays_within_512_mib_of_the_kernel_and_the_limit_
                                        {0xDFC08000, 0xFFBFFFFF},
                                        {0xE0008000, 0xFFFFFFFF},
                                        {0xF0008000, 0xFFFFFFFF}}) {
-        checked_firmware firmware;
-        fake_initrd_provider provider(bytes(10));
-        firmware.run([&, address = image_addr] {
-            return run_boot_sequence(firmware.image_handle, firmware.image, address, "");
-        });
-        EXPECT_EQ(firmware.page_limits.at(0), highest) << hex(image_addr);
+        for (bool from_provider : {true, false}) {
+            checked_firmware firmware;
+            fake_volume volume;
+            volume.files[u"a"] = {bytes(10)};
+            firmware.set_load_options(u"initrd=a");
+            std::optional<fake_initrd_provider> provider;
+            if (from_provider)
+                provider.emplace(bytes(10));
+            firmware.run([&, address = image_addr] {
+                return run_boot_sequence(firmware.image_handle, firmware.image, address, "");
+            });
+            EXPECT_EQ(firmware.page_limits.at(0), highest) << hex(image_addr);
+        }
     }
 }
 

@@ -18,6 +18,7 @@ TEST(command_line, is_the_load_options_in_utf8_up_to_their_end)
         {u"a b\0more"s, "a b", 4},
         {u"\"a\r\nmore\"", "\"a\r", 4},
         {u"é€\U0001F600", "é€\U0001F600", 10},
+        {u"\x7F\x80\u07FF\u0800\uFFFF\U00010000", "\x7F\u0080\u07FF\u0800\uFFFF\U00010000", 16},
         {u"\xD800x\xDC00", "\uFFFDx\uFFFD", 8},
         {u"x\xD800", "x", 2},
         {u"x\xD800\n", "x", 5},
@@ -41,6 +42,8 @@ TEST(command_line, too_long_a_line_is_cut_at_white_space_outside_quotes)
         {xs(1023) + u" more", 1023},
         {u"a b\t" + xs(1020), 3},
         {u"a \"b c\"" + xs(1020), 1},
+        {u"a \"b c\" " + xs(1020), 7},
+        {u"a b\r" + xs(1020), 3},
         {u"a b\u00A0" + xs(1020), 1},
         {u"ab " + xs(1019) + u"€", 2},
     };

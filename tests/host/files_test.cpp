@@ -210,6 +210,19 @@ TEST(initrd, a_provider_comes_first_and_only_its_initrd_is_measured)
               messages({FROM_OPTION, FROM_PATH, "Measured initrd data into PCR 9"}));
 }
 
+TEST(initrd, a_measurement_that_was_not_made_is_not_reported)
+{
+    machine_with_files machine;
+    fake_initrd_provider provider(bytes(10));
+    EXPECT_EQ(machine.fetch(u""), EFI_SUCCESS); // without a TPM
+    fake_tpm tpm;
+    machine.firmware.fail("HashLogExtendEvent");
+    EXPECT_EQ(machine.fetch(u""), EFI_SUCCESS);
+    EXPECT_EQ(machine.firmware.console(),
+              messages({FROM_PATH, FROM_PATH,
+                        "WARNING: Failed to measure data for event 0: 0x80000007"}));
+}
+
 TEST(initrd, an_empty_one_is_published_but_not_measured)
 {
     machine_with_files machine;

@@ -49,6 +49,7 @@ TEST(graphics_option, the_last_item_that_fits_the_grammar_wins)
 
 TEST(graphics, the_wish_chooses_the_mode)
 {
+    constexpr uint32_t CURRENT = 7;
     const char* not_found = "ERROR: Couldn't find requested mode";
     struct {
         const char* wish;
@@ -56,35 +57,40 @@ TEST(graphics, the_wish_chooses_the_mode)
         const char* error = nullptr;
         failing_call failure = {};
     } cases[] = {
-        {"", 0},
-        {"mode=0", 0, nullptr, {"QueryMode"}},
+        {"", CURRENT},
+        {"mode=7", CURRENT, nullptr, {"QueryMode"}},
+        {"mode=0", 0},
         {"mode=3", 3},
-        {"mode=7", 0, "ERROR: Requested mode is invalid"},
-        {"mode=3", 0, "ERROR: Couldn't get mode information", {"QueryMode"}},
-        {"mode=1", 0, "ERROR: Invalid PixelFormat"},
-        {"mode=3", 0, "ERROR: Failed to set requested mode", {"SetMode"}},
-        {"1024x768", 0},
+        {"mode=8", CURRENT, "ERROR: Requested mode is invalid"},
+        {"mode=3", CURRENT, "ERROR: Couldn't get mode information", {"QueryMode"}},
+        {"mode=1", CURRENT, "ERROR: Invalid PixelFormat"},
+        {"mode=3", CURRENT, "ERROR: Failed to set requested mode", {"SetMode"}},
+        {"640x480", 0},
+        {"1024x768", CURRENT},
         {"1024x768-rgb", 6},
         {"1920x1080", 2},
-        {"1920x1080", 3, nullptr, {"QueryMode", 2}},
+        {"1920x1080", 3, nullptr, {"QueryMode", 3}},
         {"1920x1080-32", 4},
         {"1920x1080-24", 3},
-        {"1920x1080-rgb", 0, not_found},
-        {"4096x2160", 0, not_found},
+        {"1920x1080-rgb", CURRENT, not_found},
+        {"1920x768", CURRENT, not_found}, // one mode's width and another's height
+        {"4096x2160", CURRENT, not_found},
         {"auto", 4},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.wish);
         checked_firmware firmware;
-        fake_display display({make_mode(1024, 768), make_mode(4096, 2160, BLT),
+        fake_display display({make_mode(640, 480), make_mode(4096, 2160, BLT),
                               make_mode(1920, 1080, MASKS, MASKS_565),
                               make_mode(1920, 1080, MASKS, MASKS_888), make_mode(1920, 1080),
-                              make_mode(1080, 1920), make_mode(1024, 768, RGB)});
+                              make_mode(1080, 1920), make_mode(1024, 768, RGB),
+                              make_mode(1024, 768)});
+        display.enter_mode(CURRENT);
         row.failure.plan(firmware);
         EXPECT_EQ(boot_with(firmware, row.wish), display.modes[row.mode].HorizontalResolution);
         EXPECT_EQ(display.state.Mode, row.mode);
         EXPECT_EQ(firmware.console(), row.error ? messages({row.error}) : "");
-        if (row.mode == 0 && row.error == nullptr) {
+        if (row.mode == CURRENT && row.error == nullptr) {
             EXPECT_EQ(firmware.count("SetMode"), 0);
         }
     }
@@ -92,9 +98,12 @@ TEST(graphics, the_wish_chooses_the_mode)
 
 TEST(graphics, auto_prefers_area_to_depth)
 {
-    checked_firmware firmware;
-    fake_display display({make_mode(800, 600), make_mode(801, 600, MASKS, MASKS_565)});
-    EXPECT_EQ(boot_with(firmware, "auto"), 801);
+    for (uint32_t current : {0, 1}) {
+        checked_firmware firmware;
+        fake_display display({make_mode(800, 600), make_mode(801, 600, MASKS, MASKS_565)});
+        display.enter_mode(current);
+        EXPECT_EQ(boot_with(firmware, "auto"), 801);
+    }
 }
 
 TEST(graphics, the_console_display_comes_first_and_else_the_first_usable_one)
@@ -167,13 +176,14 @@ TEST(graphics, the_listing_shows_every_mode_even_when_quiet)
     fake_display display({make_mode(800, 600), make_mode(1, 1), make_mode(640, 480, RGB),
                           make_mode(320, 200, MASKS, {0x30, 0xF00, 0, 0}), make_mode(2, 2, BLT),
                           make_mode(3, 3, 9)});
+    display.enter_mode(2);
     firmware.fail("QueryMode", 2);
-    EXPECT_EQ(boot_with(firmware, "list"), 800);
+    EXPECT_EQ(boot_with(firmware, "list"), 640);
     EXPECT_EQ(firmware.console(), "Available graphics modes are 0-5\n"
                                   "  * = current mode\n"
                                   "  - = unusable mode\n"
-                                  "Mode   0 * : Resolution 800x600-bgr\n"
-                                  "Mode   2   : Resolution 640x480-rgb\n"
+                                  "Mode   0   : Resolution 800x600-bgr\n"
+                                  "Mode   2 * : Resolution 640x480-rgb\n"
                                   "Mode   3   : Resolution 320x200-8\n"
                                   "Mode   4  -: Resolution 2x2-blt\n"
                                   "Mode   5  -: Resolution 3x3-xxx\n"

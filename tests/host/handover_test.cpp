@@ -1,6 +1,7 @@
 #include "uefi/core/handover.h"
 
 #include "tests/host/stub_test.h"
+#include "uefi/core/devicetree.h"
 #include "uefi/core/exit_boot_services.h"
 #include "uefi/core/pci_bus_master.h"
 
@@ -74,9 +75,11 @@ TEST(handover, a_file_is_taken_only_while_secure_boot_is_known_to_be_off)
         bytes secure_boot;
         const char* model;
         std::string console;
+        const char16_t* options = u"x -- mydtb=t";
     } cases[] = {
         {{0}, "file", messages({"Using DTB from command line", EXITING})},
         {{1}, "table", messages({"UEFI Secure Boot is enabled.", ignoring, from_table, EXITING})},
+        {{1}, "table", messages({"UEFI Secure Boot is enabled.", from_table, EXITING}), u"dtb t"},
         {{0, 0},
          "table",
          messages({"ERROR: Could not determine UEFI Secure Boot status.", ignoring, from_table,
@@ -88,7 +91,7 @@ TEST(handover, a_file_is_taken_only_while_secure_boot_is_known_to_be_off)
         volume.files[u"t"] = {compile_devicetree(R"(model = "file";)")};
         give_devicetree(firmware, compile_devicetree(R"(model = "table";)"));
         firmware.variables[u"SecureBoot"] = {EFI_GLOBAL_VARIABLE, row.secure_boot};
-        firmware.set_load_options(u"x -- mydtb=t");
+        firmware.set_load_options(row.options);
         ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
         EXPECT_EQ(firmware.handover().text_property("/", "model"), row.model);
         EXPECT_THAT(firmware.console(), EndsWith(row.console));
@@ -169,6 +172,14 @@ TEST(exit_boot_services, a_second_stale_key_ends_the_boot_with_the_map_still_pub
     EXPECT_THAT(firmware.memory.pages, IsEmpty());
 }
 
+TEST(exit_boot_services, only_a_stale_key_is_retried)
+{
+    checked_firmware firmware;
+    firmware.fail("ExitBootServices");
+    EXPECT_EQ(firmware.boot(), EFI_LOAD_ERROR);
+    EXPECT_EQ(firmware.count("ExitBootServices"), 1);
+}
+
 TEST(exit_boot_services, a_tree_without_its_placeholders_stops_the_exit)
 {
     for (const char* root : {"", "chosen { orvex,uefi-mmap-start = <0>; };"}) {
@@ -193,10 +204,18 @@ TEST(runtime_map, ranges_keep_their_offset_and_large_aligned_ones_their_alignmen
     firmware.memory.ranges = {runtime(0x200000, 512),     runtime(0x605000, 3),
                               firmware.memory.ranges[1],  runtime(0x50010000, 1),
                               runtime(0x150200000, 1024), runtime(0x160000000, 1),
-                              runtime(0x160010000, 512)};
+                              runtime(0x160010000, 512),  runtime(0x17000F000, 2),
+                              runtime(0x170020000, 1),    runtime(0x170200000, 512)};
     ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
-    std::vector<uint64_t> expected = {
-        V, V + 0x205000, V + 0x210000, V + 0x400000, V + 0x800000, V + 0x810000};
+    std::vector<uint64_t> expected = {V,
+                                      V + 0x205000,
+                                      V + 0x210000,
+                                      V + 0x400000,
+                                      V + 0x800000,
+                                      V + 0x810000,
+                                      V + 0xA1F000,
+                                      V + 0xA30000,
+                                      V + 0xC00000};
     EXPECT_EQ(runtime_addresses(firmware), expected);
     ASSERT_EQ(firmware.virtual_map->size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -216,6 +235,8 @@ TEST(runtime_map, the_kernel_can_tell_when_there_is_none)
     firmware.fail("SetVirtualAddressMap");
     ASSERT_EQ(firmware.boot(), EFI_SUCCESS);
     EXPECT_THAT(runtime_addresses(firmware), ElementsAre(UINT64_MAX, UINT64_MAX));
+    for (const mapped_range& range : firmware.handover().memory_map())
+        EXPECT_TRUE(range.is_runtime || range.virtual_start == 0) << hex(range.physical_start);
     EXPECT_THAT(firmware.console(), EndsWith(messages({EXITING})));
 }
 
@@ -231,12 +252,17 @@ TEST(runtime_map, more_ranges_than_it_holds_fail_the_exit)
 {
     for (auto [ranges, status] : {std::pair{3, EFI_SUCCESS}, {4, EFI_LOAD_ERROR}}) {
         checked_firmware firmware;
-        runtime_map runtime;
-        ASSERT_EQ(allocate_runtime_map_buffer(runtime), EFI_SUCCESS);
+        exit_callback_context context;
+        ASSERT_EQ(allocate_runtime_map_buffer(context.runtime), EFI_SUCCESS);
+        void* tree = firmware.memory.place(bytes(NEW_DEVICETREE_SIZE));
+        ASSERT_TRUE(build_devicetree(tree, {}, ""));
+        context.new_devicetree = address_of(tree);
+
         firmware.memory.ranges.assign(ranges, firmware.memory.ranges.front());
-        memory_map_record* map;
-        ASSERT_EQ(fetch_memory_map(map, map_use::private_copy), EFI_SUCCESS);
-        EXPECT_EQ(assign_runtime_virtual_addresses(*map, runtime), status);
+        EXPECT_EQ(leave_boot_services(firmware.image_handle, context, patch_memory_map_properties),
+                  status);
+        EXPECT_EQ(firmware.exited, status == EFI_SUCCESS);
+        context.runtime.runtime_descriptors.leave_to_kernel();
     }
 }
 

@@ -25,6 +25,7 @@ TEST(options, arguments_change_the_settings_in_their_order)
         {"", "7"},
         {" \t ", "7"},
         {"quiet noinitrd nokaslr", "4 noinitrd"},
+        {"x\vquiet\rnoinitrd\fefi=novamap\n", "4 noinitrd novamap"},
         {"quiet=0", "4"},
         {"\"quiet\"", "4"},
         {"Quiet quieter =quiet efi video", "7"},
@@ -43,7 +44,7 @@ TEST(options, arguments_change_the_settings_in_their_order)
         {"efi=no_disable_early_pci_dma,disable_early_pci_dma", "7"},
         {"efi=disable_early_pci_dma efi=no_disable_early_pci_dma", "7"},
         {"video=efifb:auto", "7 video"},
-        {"video=efifb video=vesafb:auto video=efifb:", "7"},
+        {"video=efifb video=vgafb:auto video=efifb,auto video=efifb:", "7"},
         {std::string(1017, 'x') + " quietly", "4"},
     };
     for (const auto& [line, settings] : cases)
@@ -111,6 +112,7 @@ TEST(option_numbers, a_list_expands_its_ranges_within_the_capacity)
         std::vector<int32_t> values; // -9 is a slot that was left alone
     } cases[] = {
         {"1-3,7", 6, {4, 1, 2, 3, 7, -9}},
+        {"1,2,3,4", 4, {3, 1, 2, 3, -9}},
         {"1-9", 4, {8, 1, 2, 3}},
         {"5,4-2", 4, {1, 5, 4, -9}},
         {"2-4-6", 6, {5, 2, 3, 4, 5, 6}},
@@ -131,7 +133,7 @@ TEST(option_numbers, a_size_is_scaled_by_its_suffix)
         {"1g", 1 << 30, ""},    {"2t", 2ull << 40, ""},
         {"3P", 3ull << 50, ""}, {"17e", 1ull << 60, ""},
         {"0x1E", 30, ""},       {"k", 0, ""},
-        {"7q", 7, "q"},
+        {"7q", 7, "q"},         {"0xabcdefABCDEF", 0xABCDEFABCDEF, ""},
     };
     for (auto [text, size, rest] : cases) {
         const char* end;

@@ -207,8 +207,7 @@ fake_display::fake_display(std::vector<graphics_mode> offered, bool has_console)
     };
     SetMode = [](EFI_GRAPHICS_OUTPUT_PROTOCOL* self, uint32_t number) {
         ENTER_SERVICE("SetMode");
-        self->Mode->Mode = number;
-        self->Mode->Info = &static_cast<fake_display*>(self)->modes.at(number);
+        static_cast<fake_display*>(self)->enter_mode(number);
         return EFI_SUCCESS;
     };
     EFI_HANDLE handle = the_firmware().new_handle();
@@ -217,6 +216,12 @@ fake_display::fake_display(std::vector<graphics_mode> offered, bool has_console)
         the_firmware().install_protocol(
             handle, make_guid(0xD3B36F2C, 0xD551, 0x11D4, 0x9A46, 0x0090273FC14D), nullptr);
     }
+}
+
+void fake_display::enter_mode(uint32_t number)
+{
+    state.Mode = number;
+    state.Info = &modes.at(number);
 }
 
 fake_pci_device::fake_pci_device(uint32_t its_bus, uint16_t its_class, uint16_t its_command)

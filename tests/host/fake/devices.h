@@ -81,6 +81,8 @@ graphics_mode make_mode(uint32_t width, uint32_t height, int format = 1, EFI_PIX
 
 struct fake_display : EFI_GRAPHICS_OUTPUT_PROTOCOL {
     explicit fake_display(std::vector<graphics_mode> modes, bool has_console = false);
+    void enter_mode(uint32_t number);
+
     std::vector<graphics_mode> modes;
     EFI_GRAPHICS_OUTPUT_PROTOCOL_MODE state;
 };

@@ -42,6 +42,7 @@ public:
     std::map<std::u16string, variable> variables;
     int stale_map_keys = 0;   // how many exits find that the map has just changed
     bool key_pressed = false; // or else the timer ends a wait
+    std::function<void()> on_exit = [] {};
 
     void set_load_options(std::u16string_view options);
     void set_kernel_size(uint32_t size);

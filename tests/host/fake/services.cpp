@@ -194,6 +194,7 @@ void fake_services::connect_exit(EFI_BOOT_SERVICES& boot, EFI_RUNTIME_SERVICES& 
             return EFI_INVALID_PARAMETER;
         }
         firmware.exited = true;
+        firmware.on_exit();
         return EFI_SUCCESS;
     };
     runtime.SetVirtualAddressMap = [](UINTN size, UINTN stride, uint32_t version,
