@@ -8,6 +8,16 @@ namespace {
 const std::string BOOTING = "Booting Orvex Kernel...";
 const std::string ENTERING = "Entering in SVC mode with MMU enabled";
 
+// Calls of a boot on a bare machine, in their order. The fourth pool block is a memory map.
+constexpr failing_call ALLOCATE_COMMAND_LINE = {"AllocatePool", 1};
+constexpr failing_call ALLOCATE_DEFAULT_LINE_COPY = {"AllocatePool", 2};
+constexpr failing_call ALLOCATE_COMMAND_LINE_COPY = {"AllocatePool", 3};
+constexpr failing_call ALLOCATE_KERNEL_REGION = {"AllocatePages", 1};
+constexpr failing_call ALLOCATE_PROCESSOR_STATE = {"AllocatePool", 5};
+constexpr failing_call INSTALL_PROCESSOR_STATE = {"InstallConfigurationTable", 1};
+constexpr failing_call ALLOCATE_MEMRESERVE = {"AllocatePool", 6};
+constexpr failing_call INSTALL_MEMRESERVE = {"InstallConfigurationTable", 2};
+
 TEST(boot_sequence, a_bare_machine_reaches_the_kernel)
 {
     checked_firmware firmware;
@@ -59,24 +69,18 @@ TEST(boot_sequence, an_early_failure_says_why_and_leaves_at_most_the_command_lin
          EFI_DEVICE_ERROR,
          0,
          messages({"ERROR: Failed to get loaded image protocol"})},
-        {{"AllocatePool", 1},
-         EFI_OUT_OF_RESOURCES,
-         0,
+        {ALLOCATE_COMMAND_LINE, EFI_OUT_OF_RESOURCES, 0,
          messages({"ERROR: getting command line via LOADED_IMAGE_PROTOCOL"})},
-        {{"AllocatePool", 2}, EFI_DEVICE_ERROR, 0, messages({"ERROR: Failed to parse options"})},
-        {{"AllocatePool", 3}, EFI_DEVICE_ERROR, 0, messages({"ERROR: Failed to parse options"})},
-        {{"AllocatePages"},
-         EFI_NOT_FOUND,
-         1,
+        {ALLOCATE_DEFAULT_LINE_COPY, EFI_DEVICE_ERROR, 0,
+         messages({"ERROR: Failed to parse options"})},
+        {ALLOCATE_COMMAND_LINE_COPY, EFI_DEVICE_ERROR, 0,
+         messages({"ERROR: Failed to parse options"})},
+        {ALLOCATE_KERNEL_REGION, EFI_NOT_FOUND, 1,
          messages({BOOTING, "ERROR: Unable to allocate memory for uncompressed kernel.",
                    "ERROR: Failed to relocate kernel"})},
-        {{"AllocatePool", 5},
-         EFI_DEVICE_ERROR,
-         1,
+        {ALLOCATE_PROCESSOR_STATE, EFI_DEVICE_ERROR, 1,
          messages({BOOTING, ENTERING, "ERROR: allocate_pool() failed"})},
-        {{"InstallConfigurationTable"},
-         EFI_DEVICE_ERROR,
-         1,
+        {INSTALL_PROCESSOR_STATE, EFI_DEVICE_ERROR, 1,
          messages({BOOTING, ENTERING, "ERROR: install_configuration_table() failed"})},
     };
     for (const auto& row : cases) {
@@ -172,8 +176,8 @@ TEST(boot_sequence, no_virtual_map_is_set_where_the_firmware_says_it_cannot)
 TEST(boot_sequence, goes_on_without_a_memory_reservation_table)
 {
     std::pair<failing_call, const char*> cases[] = {
-        {{"AllocatePool", 6}, "ERROR: Failed to allocate memreserve entry!"},
-        {{"InstallConfigurationTable", 2}, "ERROR: Failed to install memreserve config table!"},
+        {ALLOCATE_MEMRESERVE, "ERROR: Failed to allocate memreserve entry!"},
+        {INSTALL_MEMRESERVE, "ERROR: Failed to install memreserve config table!"},
     };
     for (const auto& [failure, message] : cases) {
         checked_firmware firmware;

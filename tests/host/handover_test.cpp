@@ -120,7 +120,7 @@ TEST(handover, a_failure_says_why_and_releases_everything)
          {"Read"},
          messages({"ERROR: Failed to read file", "ERROR: Failed to load device tree!"})},
         {tree,
-         {"AllocatePages", 2},
+         {"AllocatePages", 2}, // the new tree, after the file
          from_file + messages({"ERROR: Unable to allocate memory for new device tree."})},
         {bytes(3),
          {},
@@ -130,7 +130,9 @@ TEST(handover, a_failure_says_why_and_releases_everything)
          from_file + messages({"ERROR: Truncated device tree! foo!", NOT_CONSTRUCTED})},
         {huge, {}, from_file + messages({NOT_CONSTRUCTED})},
         {endless_reservations, {}, from_file + messages({NOT_CONSTRUCTED})},
-        {tree, {"GetMemoryMap", 3}, from_file + messages({"ERROR: Exit boot services failed."})},
+        {tree,
+         {"GetMemoryMap", 3}, // the final map, after two probes
+         from_file + messages({"ERROR: Exit boot services failed."})},
     };
     for (const auto& row : cases) {
         checked_firmware firmware;
