@@ -13,7 +13,7 @@ constexpr uint32_t REFLECTED_POLYNOMIAL = 0xEDB88320;
 
 [[gnu::always_inline]] inline uint32_t shift_byte_out(const uint32_t* table, uint32_t crc)
 {
-    return table[crc & 0xFF] ^ crc >> 8;
+    return table[crc & 0xFF] ^ (crc >> 8);
 }
 
 } // namespace
@@ -24,7 +24,7 @@ void xz_crc32_init()
     for (uint32_t byte = 0; byte < 256; ++byte) {
         uint32_t crc = byte;
         for (int bit = 0; bit < 8; ++bit)
-            crc = crc & 1 ? REFLECTED_POLYNOMIAL ^ crc >> 1 : crc >> 1;
+            crc = (crc & 1) ? REFLECTED_POLYNOMIAL ^ (crc >> 1) : crc >> 1;
         table[byte] = crc;
     }
 }

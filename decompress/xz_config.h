@@ -32,7 +32,7 @@
 
 static inline uint32_t get_le32(const uint8_t* bytes)
 {
-    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (uint32_t)bytes[3] << 24;
+    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | ((uint32_t)bytes[3] << 24);
 }
 
 #endif

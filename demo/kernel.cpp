@@ -44,7 +44,7 @@ uint32_t crc32(std::span<const uint8_t> bytes)
     for (uint8_t byte : bytes) {
         crc ^= byte;
         for (int bit = 0; bit < 8; ++bit)
-            crc = crc >> 1 ^ (crc & 1 ? 0xEDB88320 : 0);
+            crc = (crc >> 1) ^ (crc & 1 ? 0xEDB88320 : 0);
     }
     return ~crc;
 }

@@ -98,7 +98,7 @@ uint32_t lowest_candidate(const void* blob, entry_format format, uint32_t incomi
 uint64_t read_cells_value(const uint8_t* cells, uint32_t count)
 {
     uint64_t first = load_be32(cells);
-    return count == 2 ? first << 32 | load_be32(cells + CELL_SIZE) : first;
+    return count == 2 ? (first << 32) | load_be32(cells + CELL_SIZE) : first;
 }
 
 uint32_t root_cells_count(const void* blob, const char* name)

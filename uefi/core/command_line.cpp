@@ -15,8 +15,8 @@ bool is_ascii_white_space(char32_t character)
     return character < 0x80 && is_white_space(static_cast<char>(character));
 }
 
-// The length of the command line in UTF-8.
-uint32_t measure_command_line(const char16_t* cursor, const char16_t* end)
+// In bytes of UTF-8, after cutting a line that is too long.
+uint32_t command_line_length(const char16_t* cursor, const char16_t* end)
 {
     uint32_t length = 0;
     uint32_t cut_point = 0;
@@ -50,7 +50,7 @@ char* load_options_to_command_line(const EFI_LOADED_IMAGE_PROTOCOL& image, int32
     uint32_t length = 0;
     if (options != nullptr && image.LoadOptionsSize != 0) {
         measure_into_tpm(address_of(options), image.LoadOptionsSize, TAGGED_EVENT_LOAD_OPTIONS);
-        length = measure_command_line(options, options + image.LoadOptionsSize / sizeof(char16_t));
+        length = command_line_length(options, options + image.LoadOptionsSize / sizeof(char16_t));
     }
 
     pool_block<char> line;

@@ -36,11 +36,11 @@ char32_t take_utf8_character(const char*& cursor)
     if (length < 2 || length > 4)
         return lead;
 
-    char32_t code_point = lead & 0x7F >> length;
+    char32_t code_point = lead & (0x7F >> length); // the bits below the length marker
     for (uint32_t i = 0; i < length - 1; ++i) {
         if ((cursor[i] & 0xC0) != 0x80)
             return lead;
-        code_point = code_point << 6 | (cursor[i] & 0x3F);
+        code_point = (code_point << 6) | (cursor[i] & 0x3F);
     }
     if (code_point > LAST_CODE_POINT || is_surrogate(code_point) ||
         utf8_length(code_point) != length)

@@ -114,7 +114,8 @@ const void* find_firmware_devicetree(uint32_t& size)
 
 bool build_devicetree(void* tree, devicetree_source source, const char* command_line)
 {
-    if (!(source.size != 0 ? copy_source(tree, source) : create_empty_tree(tree)))
+    bool opened = source.size != 0 ? copy_source(tree, source) : create_empty_tree(tree);
+    if (!opened)
         return false;
     delete_reservations(tree);
     if (!fill_chosen(tree, command_line))

@@ -7,7 +7,7 @@ namespace {
 // No sum reaches 1,125,520,956.
 char* store_decimal_digits(char* end, uint64_t value)
 {
-    auto part = [value](int shift) { return static_cast<uint32_t>(value >> shift & 0xFFFF); };
+    auto part = [value](int shift) { return static_cast<uint32_t>((value >> shift) & 0xFFFF); };
     uint32_t a0 = part(0), a1 = part(16), a2 = part(32), a3 = part(48);
 
     uint32_t carry = store_low_four_digits(end, a0 + 5536 * a1 + 7296 * a2 + 656 * a3);

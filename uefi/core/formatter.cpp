@@ -49,11 +49,13 @@ struct output {
             count += length - 1;
             return;
         }
+        // The first byte begins with as many ones as there are bytes; each later one has six bits.
+        uint32_t length_marker = 0xFF00u >> length;
         uint32_t shift = 6 * (length - 1);
-        put(static_cast<char>(0xFF00u >> length | code_point >> shift));
+        put(static_cast<char>(length_marker | (code_point >> shift)));
         while (shift != 0) {
             shift -= 6;
-            put(static_cast<char>(0x80 | (code_point >> shift & 0x3F)));
+            put(static_cast<char>(0x80 | ((code_point >> shift) & 0x3F)));
         }
     }
 };
@@ -87,15 +89,20 @@ bool apply_flag(conversion& field, char flag)
 {
     switch (flag) {
     case '-':
-        return field.left_justify = true;
+        field.left_justify = true;
+        return true;
     case '+':
-        return field.plus = true;
+        field.plus = true;
+        return true;
     case ' ':
-        return field.space = true;
+        field.space = true;
+        return true;
     case '#':
-        return field.alternate = true;
+        field.alternate = true;
+        return true;
     case '0':
-        return field.zero_pad = true;
+        field.zero_pad = true;
+        return true;
     default:
         return false;
     }
@@ -106,7 +113,8 @@ length_modifier take_length(const char*& cursor)
     char letter = *cursor;
     if (letter != 'h' && letter != 'l')
         return length_modifier::none;
-    if (*++cursor != letter)
+    ++cursor;
+    if (*cursor != letter)
         return letter == 'h' ? length_modifier::h : length_modifier::l;
     ++cursor;
     return letter == 'h' ? length_modifier::hh : length_modifier::ll;
@@ -300,9 +308,17 @@ int format_to_buffer_va(char* buffer, uint32_t size, const char* format, va_list
     va_copy(remaining, arguments);
     output out = {buffer, size};
     for (; *format != '\0'; ++format) {
-        if (*format != '%' || *++format == '%')
+        if (*format != '%') {
             out.put(*format);
-        else if (!format_conversion(out, parse_conversion(format, remaining), remaining))
+            continue;
+        }
+        ++format;
+        if (*format == '%') {
+            out.put('%');
+            continue;
+        }
+        conversion field = parse_conversion(format, remaining);
+        if (!format_conversion(out, field, remaining))
             break;
     }
     va_end(remaining);

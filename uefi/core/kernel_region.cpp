@@ -16,7 +16,7 @@ constexpr uint32_t KERNEL_REGION_ALLOC_SIZE = KERNEL_RESERVE_SIZE + KERNEL_BASE_
 static_assert(KERNEL_RESERVE_OFFSET + SECTION_TABLE_SIZE <= PAYLOAD_BASE_OFFSET,
               "the start-up may build its section table below the kernel");
 
-EFI_STATUS allocate_with_slack(uint32_t& start)
+EFI_STATUS allocate_if_kernel_fits(uint32_t& start)
 {
     // Nothing bounds the decompressor's output, so this is the last chance to refuse.
     if (load_le32(payload_size_word) > KERNEL_REGION_ROOM)
@@ -41,7 +41,7 @@ uint32_t choose_kernel_base(uint32_t start)
 EFI_STATUS reserve_kernel_region(kernel_area& area)
 {
     uint32_t start;
-    if (auto status = allocate_with_slack(start); failed(status)) {
+    if (auto status = allocate_if_kernel_fits(start); failed(status)) {
         stub_print(MESSAGE_LEVEL_ERROR
                    "ERROR: Unable to allocate memory for uncompressed kernel.\n");
         return status;

@@ -64,11 +64,12 @@ bool option_list_contains(const char* list, const char* word)
 
 char* split_next_argument(char* cursor, const char*& name, const char*& value)
 {
-    bool opened_by_quote = *cursor == '"';
-    char* start = opened_by_quote ? cursor + 1 : cursor;
+    bool quote_before_name = *cursor == '"';
+    char* start = quote_before_name ? cursor + 1 : cursor;
     char* equals_sign = nullptr;
     char* end = start;
-    for (bool quoted = opened_by_quote; *end != '\0' && (quoted || !is_white_space(*end)); ++end) {
+    for (bool quoted = quote_before_name; *end != '\0' && (quoted || !is_white_space(*end));
+         ++end) {
         if (*end == '=' && equals_sign == nullptr && end != start)
             equals_sign = end;
         else if (*end == '"')
@@ -77,15 +78,13 @@ char* split_next_argument(char* cursor, const char*& name, const char*& value)
 
     name = start;
     value = nullptr;
+    bool quote_before_value = equals_sign != nullptr && equals_sign[1] == '"';
     if (equals_sign != nullptr) {
         *equals_sign = '\0';
-        value = equals_sign + 1;
-        if (*value == '"') {
-            ++value;
-            opened_by_quote = true;
-        }
+        value = quote_before_value ? equals_sign + 2 : equals_sign + 1;
     }
-    if (opened_by_quote && end != start && end[-1] == '"')
+    // A closing quote is dropped only where an opening one was.
+    if ((quote_before_name || quote_before_value) && end != start && end[-1] == '"')
         end[-1] = '\0';
 
     if (*end != '\0')

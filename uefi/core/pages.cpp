@@ -41,11 +41,12 @@ EFI_STATUS allocate_pages_below(uint32_t size, uint32_t& address, uint32_t limit
     if (size > LARGEST_ALLOCATION)
         return EFI_OUT_OF_RESOURCES;
 
-    EFI_PHYSICAL_ADDRESS pages = align_down(limit + 1, EFI_PAGE_SIZE) - 1;
-    auto status =
-        boot_services().AllocatePages(AllocateMaxAddress, EfiLoaderData, pages_for(size), &pages);
+    // The firmware takes the highest address allowed, and replaces it with the one it has chosen.
+    EFI_PHYSICAL_ADDRESS physical_address = align_down(limit + 1, EFI_PAGE_SIZE) - 1;
+    auto status = boot_services().AllocatePages(AllocateMaxAddress, EfiLoaderData, pages_for(size),
+                                                &physical_address);
     if (!failed(status))
-        address = static_cast<uint32_t>(pages);
+        address = static_cast<uint32_t>(physical_address);
     return status;
 }
 

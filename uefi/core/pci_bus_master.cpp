@@ -54,7 +54,7 @@ void clear_bus_master_if_bridge(EFI_HANDLE handle)
     if (!read_config_word(*device, PCI_COMMAND_OFFSET, command) ||
         !(command & PCI_COMMAND_BUS_MASTER))
         return;
-    command ^= PCI_COMMAND_BUS_MASTER;
+    command &= ~PCI_COMMAND_BUS_MASTER;
     if (failed(device->Pci.Write(device, EfiPciIoWidthUint16, PCI_COMMAND_OFFSET, 1, &command)))
         stub_print(MESSAGE_LEVEL_ERROR "ERROR: Failed to disable PCI busmastering\n");
 }

@@ -162,10 +162,8 @@ EFI_STATUS make_room(gathered_files& files, uint64_t file_size)
         return EFI_SUCCESS;
 
     page_block larger;
-    auto status = EFI_OUT_OF_RESOURCES;
-    if (files.soft_limit < files.hard_limit)
-        status = larger.allocate_below(new_total, files.soft_limit);
-    if (status == EFI_OUT_OF_RESOURCES)
+    auto status = larger.allocate_below(new_total, std::min(files.soft_limit, files.hard_limit));
+    if (status == EFI_OUT_OF_RESOURCES && files.soft_limit < files.hard_limit)
         status = larger.allocate_below(new_total, files.hard_limit);
     if (failed(status))
         return status;

@@ -61,8 +61,8 @@ std::optional<mode_information> query_mode(display& device, uint32_t number)
     return *mode;
 }
 
-// Nothing for the current mode, and for one that could not be switched to.
-std::optional<mode_information> query_alternative(display& device, uint32_t number)
+// Nothing if the mode is the current one, cannot be queried or has no framebuffer.
+std::optional<mode_information> query_other_usable_mode(display& device, uint32_t number)
 {
     if (number == device.Mode->Mode)
         return std::nullopt;
@@ -102,7 +102,7 @@ uint32_t choose_by_resolution(display& device, const framebuffer_wish& wish)
     if (matches(*device.Mode->Info, wish))
         return device.Mode->Mode;
     for (uint32_t number = 0; number < device.Mode->MaxMode; ++number) {
-        if (auto mode = query_alternative(device, number); mode && matches(*mode, wish))
+        if (auto mode = query_other_usable_mode(device, number); mode && matches(*mode, wish))
             return number;
     }
     stub_print(MESSAGE_LEVEL_ERROR "ERROR: Couldn't find requested mode\n");
@@ -112,7 +112,8 @@ uint32_t choose_by_resolution(display& device, const framebuffer_wish& wish)
 // The area decides, and between equal areas the bit span.
 uint64_t merit(const mode_information& mode)
 {
-    return uint64_t{mode.HorizontalResolution * mode.VerticalResolution} << 32 | bit_span(mode);
+    uint32_t area = mode.HorizontalResolution * mode.VerticalResolution;
+    return (uint64_t{area} << 32) | bit_span(mode);
 }
 
 uint32_t choose_largest(display& device)
@@ -120,7 +121,8 @@ uint32_t choose_largest(display& device)
     uint32_t best = device.Mode->Mode;
     uint64_t best_merit = merit(*device.Mode->Info);
     for (uint32_t number = 0; number < device.Mode->MaxMode; ++number) {
-        if (auto mode = query_alternative(device, number); mode && merit(*mode) > best_merit) {
+        if (auto mode = query_other_usable_mode(device, number);
+            mode && merit(*mode) > best_merit) {
             best = number;
             best_merit = merit(*mode);
         }

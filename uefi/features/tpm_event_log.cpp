@@ -107,10 +107,14 @@ uint32_t crypto_agile_event_size(const TCG_PCR_EVENT2& event, const TCG_PCR_EVEN
 void publish_tpm_event_log()
 {
     EFI_TCG2_PROTOCOL* tpm;
+    if (failed(locate_protocol(tpm)))
+        return;
+
     event_log log;
-    if (failed(locate_protocol(tpm)) ||
-        !(get_event_log(*tpm, EFI_TCG2_EVENT_LOG_FORMAT_TCG_2, log) ||
-          get_event_log(*tpm, EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2, log)))
+    bool found = get_event_log(*tpm, EFI_TCG2_EVENT_LOG_FORMAT_TCG_2, log);
+    if (!found)
+        found = get_event_log(*tpm, EFI_TCG2_EVENT_LOG_FORMAT_TCG_1_2, log);
+    if (!found)
         return;
 
     uint64_t log_size = size_of_log(log);

@@ -54,7 +54,7 @@ static_assert(sizeof(EFI_GUID) == 16 && alignof(EFI_GUID) == 4);
 consteval EFI_GUID make_guid(uint32_t a, uint16_t b, uint16_t c, uint16_t d, uint64_t e)
 {
     EFI_GUID guid = {a, b, c, {}};
-    uint64_t last_groups = uint64_t{d} << 48 | e;
+    uint64_t last_groups = (uint64_t{d} << 48) | e;
     for (int i = 0; i < 8; ++i)
         guid.Data4[i] = static_cast<uint8_t>(last_groups >> (56 - 8 * i));
     return guid;
