@@ -20,10 +20,11 @@ struct machine_with_files {
 
     machine_with_files() { volume.files = {{u"a", {a}}, {u"b", {b}}, {u"empty", {}}}; }
 
-    EFI_STATUS load(std::u16string_view options, uint32_t soft_limit = NO_LIMIT)
+    EFI_STATUS load(std::u16string_view options, uint32_t soft_limit = NO_LIMIT,
+                    uint32_t hard_limit = NO_LIMIT)
     {
         firmware.set_load_options(options);
-        return load_files_from_option(firmware.image, u"initrd=", soft_limit, NO_LIMIT, &address,
+        return load_files_from_option(firmware.image, u"initrd=", soft_limit, hard_limit, &address,
                                       &size);
     }
 
@@ -135,11 +136,13 @@ TEST(files, a_directory_of_any_size_is_refused_before_anything_is_allocated_or_r
 
 TEST(files, the_hard_limit_is_tried_only_when_the_soft_one_has_no_room)
 {
+    constexpr uint32_t TOO_LOW = 0xFFF, IN_RAM = FAKE_RAM_START + 0xFFFFF;
     machine_with_files machine;
-    EXPECT_EQ(machine.load(u"initrd=a", 0xFFF), EFI_SUCCESS);
+    EXPECT_EQ(machine.load(u"initrd=a", TOO_LOW, IN_RAM), EFI_SUCCESS);
+    EXPECT_EQ(machine.load(u"initrd=a", IN_RAM, TOO_LOW), EFI_OUT_OF_RESOURCES);
     machine.firmware.fail("AllocatePages", 1, EFI_NOT_FOUND);
-    EXPECT_EQ(machine.load(u"initrd=a", 0xFFF), EFI_NOT_FOUND);
-    EXPECT_THAT(machine.firmware.page_limits, ElementsAre(0xFFF, NO_LIMIT, 0xFFF));
+    EXPECT_EQ(machine.load(u"initrd=a", TOO_LOW, IN_RAM), EFI_NOT_FOUND);
+    EXPECT_THAT(machine.firmware.page_limits, ElementsAre(TOO_LOW, IN_RAM, TOO_LOW, TOO_LOW));
 }
 
 TEST(files, a_device_path_leads_to_another_volume)
