@@ -11,12 +11,12 @@ void* arena_alloc(int32_t size)
         return nullptr;
 
     uint32_t& next = *global_offset_table.arena_next;
-    uint32_t block = align_up(next != 0 ? next : *global_offset_table.arena_start, BLOCK_ALIGNMENT);
+    uint32_t start = *global_offset_table.arena_start;
+    uint32_t block = align_up(next != 0 ? next : start, BLOCK_ALIGNMENT);
 
     // A refused request uses up its space too, so all later ones fail until the arena is reset.
     next = block + size;
-    uint32_t last_byte = *global_offset_table.arena_end - 1; // an end at 4 GiB reads as 0
-    if (next > last_byte)
+    if (next - start >= *global_offset_table.arena_end - start) // an end at 4 GiB reads as 0
         return nullptr;
 
     ++*global_offset_table.arena_live_count;

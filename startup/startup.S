@@ -70,7 +70,8 @@ routine startup_resume
         bic     r1, payload_address, #CACHES_DEFERRED_FLAG
         add     r6, r1, r6                      @ the payload's end
 
-        add     r0, sp, #ARENA_SIZE + SECTION_TABLE_SIZE
+        adds    r0, sp, #ARENA_SIZE + SECTION_TABLE_SIZE
+        mvncs   r0, #0                          @ no payload lies above 4 GiB
         cmp     r1, r0
         bhs     startup_run_in_place            @ payload and table lie above all that is ours
         adr     r0, startup_run_in_place

@@ -80,6 +80,21 @@ TEST(placement, the_arena_may_end_at_4_gib)
               "enable unpack clean disable");
 }
 
+TEST(placement, an_image_just_below_4_gib_still_gets_out_of_the_kernel_s_way)
+{
+    constexpr uint32_t HIGH_PAYLOAD = 0xFFE08000, KERNEL_END = 0xFFFE2000;
+    boot_image image = make_image(bytes(KERNEL_END - HIGH_PAYLOAD));
+    uint32_t address = 0xFFFFD000 - image["decompression_arena_end"];
+    loader_core core(image, address);
+    ASSERT_GT(KERNEL_END, core.address_of("startup_run_in_place"));
+    core.write(TREE, compile_devicetree(
+                         R"(memory { device_type = "memory"; reg = <0xFFE00000 0x200000>; };)"));
+    for (const char* outcome : {"move_image_above_payload", "startup_run_in_place"})
+        core.on_reaching[core.address_of(outcome)] = [&] { core.stop(); };
+    core.run(address);
+    EXPECT_EQ(core.get(PC), core.address_of("move_image_above_payload"));
+}
+
 TEST(placement, the_caches_wait_while_the_payload_is_within_the_headroom)
 {
     uint32_t boundary = PAYLOAD - (demo_image()["bss_end"] + 0x103FF8);

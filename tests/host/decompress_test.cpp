@@ -56,6 +56,15 @@ TEST(arena, blocks_are_aligned_and_it_starts_again_when_the_last_is_released)
     EXPECT_EQ(arena.live, -1);
 }
 
+TEST(arena, is_bounded_also_when_it_ends_at_4_gib)
+{
+    fresh_arena arena(0);
+    *global_offset_table.arena_start = 0xFFFFFFC0;
+    *global_offset_table.arena_end = 0;
+    EXPECT_EQ(address_of(arena_alloc(56)), 0xFFFFFFC0);
+    EXPECT_EQ(arena_alloc(16), nullptr);
+}
+
 TEST(arena, a_block_may_not_touch_the_end_and_a_refusal_uses_the_rest_up)
 {
     fresh_arena arena(64);
