@@ -11,7 +11,7 @@ ARM_ARCHITECTURE := -march=armv4 -marm
 ARM_OPTIMISATION := -Os
 ARM_FLAGS = $(ARM_ARCHITECTURE) $(ARM_OPTIMISATION) -g \
     -ffreestanding -fno-short-enums -fno-unwind-tables -ffunction-sections -fdata-sections
-# Nothing depends on where the checkout is. Only the second of these reaches the assembler.
+# Source paths are relative to the checkout. Only the second of these reaches the assembler.
 ARM_FLAGS += $(foreach kind,file debug,-f$(kind)-prefix-map=$(call shell_word,$(CURDIR))=.)
 # Every reference is relative to the program counter.
 ARM_FLAGS += -fpic -include lib/hidden_visibility.h

@@ -16,7 +16,7 @@ routine startup_after_boot_services
         mov     boot_parameter_pointer, r1
         mov     devicetree_size, r2
 
-        @ From caches_disable to the kernel, code is fetched from memory, past the data cache.
+        @ The hand-over ends with the MMU off, so its code has to be in memory by then.
         near_address r0, startup_run_in_place
         adr     r1, second_entry_end
         bl      caches_clean_range
