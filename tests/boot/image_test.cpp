@@ -20,16 +20,18 @@ bytes slice(const bytes& content, uint32_t start, uint32_t end)
     return {content.begin() + start, content.begin() + end};
 }
 
+const std::string MAKE_IN_COPY = MAKE + "LIBFDT_DIR=libfdt XZ_EMBEDDED_DIR=xz-embedded ";
+
 // A second checkout, with the libraries from wherever this build has them.
 void copy_project(const std::string& folder)
 {
-    std::filesystem::create_directories(folder + "/build/libraries");
+    std::filesystem::create_directories(folder);
     std::istringstream folders(run_command("cut -d' ' -f4,6 build/library-folders"));
     for (const char* library : {"libfdt", "xz-embedded"}) {
         std::string source;
         folders >> source;
         std::filesystem::create_directory_symlink(std::filesystem::absolute(source),
-                                                  folder + "/build/libraries/" + library);
+                                                  folder + "/" + library);
     }
     for (const char* name : {"Makefile", "packages.txt", "tools", "image", "startup", "decompress",
                              "lib", "uefi", "demo", "tests"})
@@ -146,7 +148,7 @@ TEST(build, gives_the_same_image_whatever_the_checkout_is_called)
     std::string parent = temporary_path("checkout"), copy = parent + R"(/it's a "tree", really)";
     copy_project(copy);
     std::string in_copy = "cd " + parent + "/* && ";
-    run_command(in_copy + MAKE + "run BOOT=loader");
+    run_command(in_copy + MAKE_IN_COPY + "run BOOT=loader");
     EXPECT_TRUE(read_file(copy + "/build/orvex-boot.img") == demo_image().content);
     EXPECT_NE(try_command(in_copy + "grep really build/orvex-boot.img.elf").status, 0);
 
@@ -185,7 +187,7 @@ TEST(build, fails_when_a_rule_of_the_layout_is_broken)
 
     std::string copy = temporary_path("tree");
     copy_project(copy);
-    std::string make = "cd " + copy + " && " + MAKE + "image KERNEL=Makefile IMAGE=out";
+    std::string make = "cd " + copy + " && " + MAKE_IN_COPY + "image KERNEL=Makefile IMAGE=out";
     run_command(make);
     for (const auto& row : cases) {
         std::string file = copy + "/" + row.file;
